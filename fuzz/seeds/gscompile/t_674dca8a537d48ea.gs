@@ -1,0 +1,2 @@
+class A isclass
+B {};
